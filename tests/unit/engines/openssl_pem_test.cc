@@ -121,4 +121,26 @@ TEST_F(OpenSslPem, RefusesHandlesAndBuffersItCannotUse) {
   EXPECT_EQ(import_pem(&no_key, nullptr, "-----BEGIN RSA PRIVATE KEY-----\nnonsense\n"), CORE_E_INVALID_KEY);
 }
 
+// PEM can bring in keys larger than the 2048 bits the key certificate records
+// hold: they are refused where they would overflow a record or a buffer.
+TEST_F(OpenSslPem, KeysLargerThanTheRecordsAreRefusedOnExport) {
+  RsaPtr big = generate_test_rsa(2056);
+  BIO* bio = BIO_new(BIO_s_mem());
+  ASSERT_EQ(PEM_write_bio_RSAPrivateKey(bio, big.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  const std::string text(data, static_cast<size_t>(length));
+  BIO_free(bio);
+
+  OpenKey key;
+  ASSERT_EQ(import_pem(blank(key, KEY_KIND_SECRET), nullptr, text), 0);
+  EXPECT_EQ(core_ctrl(ENGINE_OPENSSL, CTRL_KEY_BITS, key.get()), 2056);
+  KeyCertRecord record{};
+  EXPECT_EQ(g_engine_table[ENGINE_OPENSSL].export_secret_key(&record, key.get()), CORE_E_KEYLEN);
+  const Bytes input = md5_digest_info();
+  Bytes out(257);
+  EXPECT_EQ(g_engine_table[ENGINE_OPENSSL].sign_digest(input.data(), 34, out.data(), 256, key.get()), CORE_E_KEYLEN);
+  EXPECT_EQ(g_engine_table[ENGINE_OPENSSL].sign_digest(input.data(), 34, out.data(), 257, key.get()), 0);
+}
+
 }  // namespace
